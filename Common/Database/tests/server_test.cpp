@@ -1,0 +1,112 @@
+// What only a server has: connection URIs and their failures, row locks
+// between users, a connection lost and found again.
+#include "TestDb.h"
+
+namespace orv::db::testing {
+namespace {
+
+class ServerTest : public DbTest {
+ protected:
+  std::string MakeClaimants() {
+    const std::string uri = PathOf("c");
+    DatabasePtr db = CreateDatabase(uri);
+    FieldDef id = F("ID", FieldType::Long);
+    id.auto_increment = true;
+    db->CreateTable("CLAIMANT", {id, F("SURNAME", FieldType::Text, 40), F("AGE", FieldType::Integer)});
+    for (const char* s : {"Smith", "Jones"}) {
+      db->Execute("INSERT INTO CLAIMANT (SURNAME, AGE) VALUES (?, ?)", {s, 60});
+    }
+    return uri;
+  }
+  static std::string DbName(const std::string& uri) {
+    return uri.substr(14, uri.find('?') - 14);
+  }
+};
+
+TEST_P(ServerTest, BadConnectionsAreRefusedNamingTheServerNeverThePassword) {
+  const std::string socket = orv::testing::TestServerSocket();
+  const std::string empty = PathOf("empty");
+  struct Case {
+    std::string uri;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"postgresql://%zz/x", "connection URI"},
+      {"postgresql:///nosuchdb?host=" + socket, "no such database"},
+      {"postgresql:///x?host=/nonexistent/folder", "cannot be reached"},
+      {"postgresql://someone:Hunter22@localhost/x", "holds a password"},
+      {"postgresql:///x?host=" + socket + "&password=Hunter22", "holds a password"},
+      {empty, "not a database of this system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const std::string d = DescriptionOf([&] { OpenDatabase(c.uri); });
+    EXPECT_EQ(ErrorOf([&] { OpenDatabase(c.uri); }), dberr::kCannotOpen);
+    EXPECT_NE(d.find(c.says), std::string::npos) << d;
+    EXPECT_EQ(d.find("Hunter22"), std::string::npos) << d;
+  }
+  // A failed open made nothing on the server.
+  EXPECT_EQ(orv::testing::ServerAdmin(
+                "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace",
+                DbName(empty)),
+            "0");
+}
+
+TEST_P(ServerTest, ARowLockThatOutlastsTheWaitIsCurrentlyLocked) {
+  const std::string uri = MakeClaimants();
+  OpenOptions quick;
+  quick.busy_timeout_ms = 100;
+  DatabasePtr a = OpenDatabase(uri);
+  DatabasePtr b = OpenDatabase(uri, quick);
+  a->BeginTrans();
+  a->Execute("UPDATE CLAIMANT SET AGE = 61 WHERE ID = 1");
+  // The server locks rows: the other row is free, the same one waits and fails.
+  EXPECT_EQ(b->Execute("UPDATE CLAIMANT SET AGE = 62 WHERE ID = 2"), 1);
+  EXPECT_EQ(ErrorOf([&] { b->Execute("UPDATE CLAIMANT SET AGE = 63 WHERE ID = 1"); }),
+            dberr::kCurrentlyLocked);
+  a->CommitTrans();
+  EXPECT_EQ(b->OpenRecordset("SELECT SUM(AGE) FROM CLAIMANT", RecordsetType::Snapshot)->Field(0),
+            Value(123));
+}
+
+TEST_P(ServerTest, AFailedTransactionIsNeverReportedAsSaved) {
+  const std::string uri = MakeClaimants();
+  DatabasePtr a = OpenDatabase(uri);
+  a->BeginTrans();
+  a->Execute("UPDATE CLAIMANT SET AGE = 70 WHERE ID = 1");
+  EXPECT_EQ(ErrorOf([&] { a->Execute("UPDATE CLAIMANT SET AGE = 40000 WHERE ID = 2"); }), 3349);
+  EXPECT_NE(ErrorOf([&] { a->CommitTrans(); }), 0);
+  EXPECT_EQ(a->OpenRecordset("SELECT AGE FROM CLAIMANT WHERE ID = 1", RecordsetType::Snapshot)
+                ->Field(0),
+            Value(60));
+}
+
+TEST_P(ServerTest, ALostConnectionIsReportedAndTheNextActionConnectsAgain) {
+  const std::string uri = MakeClaimants();
+  DatabasePtr a = OpenDatabase(uri);
+  RecordsetPtr rs = a->OpenRecordset("CLAIMANT", RecordsetType::Dynaset);
+  rs->Edit();
+  rs->SetField("SURNAME", "Typed");
+  orv::testing::ServerAdmin(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + DbName(uri) +
+      "' AND pid <> pg_backend_pid()");
+  try {
+    rs->Update();
+    ADD_FAILURE() << "saved over a lost connection";
+  } catch (const OrvError& e) {
+    EXPECT_EQ(e.Number(), dberr::kConnectionLost) << e.Description();
+    EXPECT_NE(e.Description().find(DbName(uri)), std::string::npos) << e.Description();
+  }
+  // Nothing was saved; the entry is still in hand and the next try saves it.
+  EXPECT_EQ(rs->Field("SURNAME").AsText(), "Typed");
+  rs->Update();
+  EXPECT_EQ(a->OpenRecordset("SELECT SURNAME FROM CLAIMANT WHERE ID = 1", RecordsetType::Snapshot)
+                ->Field(0)
+                .AsText(),
+            "Typed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::Server), EngineName);
+
+}  // namespace
+}  // namespace orv::db::testing

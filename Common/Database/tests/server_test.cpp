@@ -106,6 +106,66 @@ TEST_P(ServerTest, ALostConnectionIsReportedAndTheNextActionConnectsAgain) {
             "Typed");
 }
 
+// A transaction whose connection went is never half kept: its later
+// statements do not run on a new connection of their own, and once it has
+// been rolled back the next action connects again.
+TEST_P(ServerTest, AConnectionLostInsideATransactionKeepsNoneOfIt) {
+  const std::string uri = MakeClaimants();
+  DatabasePtr a = OpenDatabase(uri);
+  a->BeginTrans();
+  a->Execute("UPDATE CLAIMANT SET AGE = 70 WHERE ID = 1");
+  orv::testing::ServerAdmin(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + DbName(uri) +
+      "' AND pid <> pg_backend_pid()");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ErrorOf([&] { a->Execute("UPDATE CLAIMANT SET AGE = 71 WHERE ID = 2"); }),
+              dberr::kConnectionLost);
+  }
+  EXPECT_EQ(ErrorOf([&] { a->CommitTrans(); }), dberr::kConnectionLost);
+  a->Rollback();
+  EXPECT_EQ(a->OpenRecordset("SELECT SUM(AGE) FROM CLAIMANT", RecordsetType::Snapshot)->Field(0),
+            Value(120));
+  // A lost connection outside a transaction does not keep the next one from
+  // beginning.
+  orv::testing::ServerAdmin(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + DbName(uri) +
+      "' AND pid <> pg_backend_pid()");
+  EXPECT_EQ(ErrorOf([&] { a->Execute("UPDATE CLAIMANT SET AGE = 72 WHERE ID = 2"); }),
+            dberr::kConnectionLost);
+  a->BeginTrans();
+  a->Execute("UPDATE CLAIMANT SET AGE = 72 WHERE ID = 2");
+  a->CommitTrans();
+  EXPECT_EQ(a->OpenRecordset("SELECT SUM(AGE) FROM CLAIMANT", RecordsetType::Snapshot)->Field(0),
+            Value(132));
+}
+
+TEST(ServerNames, MessagesAndSettingsNeverHoldThePassword) {
+  struct Case {
+    const char* path;
+    const char* display;
+    bool password;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"/srv/TARNBY.db", "/srv/TARNBY.db", false, "/srv/TARNBY.db"},
+      {"postgresql://clerk:Hunter22@db.office:5433/claims?sslmode=require",
+       "the database 'claims' on the server 'db.office:5433'", true,
+       "postgresql://clerk@db.office:5433/claims?sslmode=require"},
+      {"postgresql:///claims?host=/run/pg&password=Hunter22&sslmode=disable",
+       "the database 'claims' on the server '/run/pg'", true,
+       "postgresql:///claims?host=/run/pg&sslmode=disable"},
+      {"postgres://db.office/claims", "the database 'claims' on the server 'db.office'", false,
+       "postgres://db.office/claims"},
+      {"postgresql://%zz/x", "the connection URI given", false, "postgresql://%zz/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DisplayName(c.path), c.display);
+    EXPECT_EQ(HoldsPassword(c.path), c.password);
+    EXPECT_EQ(WithoutPassword(c.path), c.without);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::Server), EngineName);
 
 }  // namespace

@@ -150,6 +150,39 @@ TEST_F(OptionsTest, BrowsePutsTheChosenFileInTheBoxAndItsToolTip) {
   EXPECT_EQ(core::Settings.DustDatabase, Path("DUSTDATA.db"));
 }
 
+TEST_F(OptionsTest, AServerUriIsKeptAsTypedButNeverItsPassword) {
+  const std::string uri = "postgresql://clerk@db.office:5433/claims?sslmode=require";
+  {
+    frmOptions f;
+    f.Form().txtData->setText(QString::fromStdString(uri));
+    f.Form().cmdOK->click();
+    EXPECT_TRUE(boxes_->shown.empty());
+    EXPECT_EQ(core::Settings.Database, uri);
+    EXPECT_TRUE(core::SettingsChanged);
+  }
+  // Browse opens where the dialog opens by itself, not in a folder made of
+  // the URI, and a cancelled dialog leaves the URI alone.
+  frmOptions f;
+  f.Form().cmdBrowseData->click();
+  ASSERT_EQ(dialogs_->shown.size(), 1u);
+  EXPECT_EQ(dialogs_->shown[0].initial_folder, "");
+  EXPECT_EQ(f.Form().txtData->text().toStdString(), uri);
+
+  // A password typed into the URI is taken out and the screen stays open.
+  f.Form().txtData->setText("postgresql://clerk:Hunter22@db.office:5433/claims?sslmode=require");
+  f.Form().cmdOK->click();
+  ASSERT_EQ(boxes_->shown.size(), 1u);
+  EXPECT_NE(boxes_->shown[0].prompt.find("password file"), std::string::npos);
+  EXPECT_EQ(f.Form().txtData->text().toStdString(), uri);
+  EXPECT_EQ(f.Form().txtData->toolTip().toStdString(), uri);
+  f.Form().cmdOK->click();
+  QFile ini(QString::fromStdString(core::SettingsFile));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(ini.readAll());
+  EXPECT_TRUE(text.contains(QString::fromStdString("Database=" + uri))) << text.toStdString();
+  EXPECT_FALSE(text.contains("Hunter22")) << text.toStdString();
+}
+
 using AboutTest = DialogTest;
 
 TEST_F(AboutTest, SystemInfoIsFoundOnThePathOrSaidToBeUnavailable) {

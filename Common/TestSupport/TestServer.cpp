@@ -62,4 +62,14 @@ std::string NewServerDatabase(const std::string& name) {
   return ServerUri(db);
 }
 
+std::vector<RefusedUri> RefusedServerUris() {
+  const std::string socket = TestServerSocket();
+  return {
+      {"postgresql://%zz/x", "connection URI"},
+      {"postgresql:///nosuchdb?host=" + socket, "no such database"},
+      {"postgresql:///x?host=/nonexistent/folder", "cannot be reached"},
+      {"postgresql://someone:Hunter22@localhost/x", "holds a password"},
+  };
+}
+
 }  // namespace orv::testing

@@ -30,21 +30,12 @@ class ServerTest : public DbTest {
 };
 
 TEST_P(ServerTest, BadConnectionsAreRefusedNamingTheServerNeverThePassword) {
-  const std::string socket = orv::testing::TestServerSocket();
   const std::string empty = PathOf("empty");
-  struct Case {
-    std::string uri;
-    std::string says;
-  };
-  const Case cases[] = {
-      {"postgresql://%zz/x", "connection URI"},
-      {"postgresql:///nosuchdb?host=" + socket, "no such database"},
-      {"postgresql:///x?host=/nonexistent/folder", "cannot be reached"},
-      {"postgresql://someone:Hunter22@localhost/x", "holds a password"},
-      {"postgresql:///x?host=" + socket + "&password=Hunter22", "holds a password"},
-      {empty, "not a database of this system"},
-  };
-  for (const Case& c : cases) {
+  std::vector<orv::testing::RefusedUri> cases = orv::testing::RefusedServerUris();
+  cases.push_back({"postgresql:///x?host=" + orv::testing::TestServerSocket() + "&password=Hunter22",
+                   "holds a password"});
+  cases.push_back({empty, "not a database of this system"});
+  for (const orv::testing::RefusedUri& c : cases) {
     SCOPED_TRACE(c.uri);
     const std::string d = DescriptionOf([&] { OpenDatabase(c.uri); });
     EXPECT_EQ(ErrorOf([&] { OpenDatabase(c.uri); }), dberr::kCannotOpen);

@@ -137,25 +137,15 @@ class SharedRunTest : public ::testing::Test {
 // database it cannot use with exit 2 and one line naming what was given,
 // never the password; nothing is made on the server.
 TEST_F(SharedRunTest, BadConnectionsAndDatabasesAreBadInputForEveryMode) {
-  const std::string socket = orv::testing::TestServerSocket();
   const std::string empty = orv::testing::NewServerDatabase("shared_empty");
   const std::string newer = Claimants("newer", 3);
   orv::testing::ServerAdmin("UPDATE parms SET value = '22' WHERE parm = 'PCVERSION'",
                             DbName(newer));
-  struct Case {
-    std::string uri;
-    std::string says;
-  };
-  const Case cases[] = {
-      {"postgresql://%zz/x", "connection URI"},
-      {"postgresql:///nosuchdb?host=" + socket, "no such database"},
-      {"postgresql:///x?host=/nonexistent/folder", "cannot be reached"},
-      {"postgresql://someone:Hunter22@localhost/x", "holds a password"},
-      {empty, "not a database of this system"},
-      {newer, "structure level 22, beyond the 21"},
-      {File("missing.db"), "File does not exist"},
-  };
-  for (const Case& c : cases) {
+  std::vector<orv::testing::RefusedUri> cases = orv::testing::RefusedServerUris();
+  cases.push_back({empty, "not a database of this system"});
+  cases.push_back({newer, "structure level 22, beyond the 21"});
+  cases.push_back({File("missing.db"), "File does not exist"});
+  for (const orv::testing::RefusedUri& c : cases) {
     for (const char* mode : {"--claimant 1", "--claimant 1 --store", "--all --store",
                              "--all --changed-only", "--verify --all"}) {
       SCOPED_TRACE(c.uri + " " + mode);
